@@ -23,7 +23,7 @@ from pathlib import Path
 
 QRA, ITEM_TEXTS, LIST_FOLDER, WITH_BUS, ENGINE = (sys.argv.pop(1) for _ in range(5))
 FIXTURES = Path(__file__).resolve().parents[1] / "fixtures"
-COMMANDS = ["attach", "detach", "storages", "scan", "list", "get"]
+COMMANDS = ["attach", "detach", "storages", "scan", "list", "get", "account"]
 SUCCESS, USAGE, FAILED, MISSING = 0, 1, 2, 3
 LARGE = 20000
 FOLDER, IMAGE, VIDEO, MUSIC, RECORDING, GROUP, UHD, UP_FOLDER = 1, 2, 3, 5, 6, 9, 10, 13
@@ -104,8 +104,8 @@ class ToolTest(unittest.TestCase):
             HOME=str(self.directory / "home"), LC_ALL="C.UTF-8", TZ="UTC", TERM="xterm", COLUMNS="100",
             DBUS_SYSTEM_BUS_ADDRESS=f"unix:path={self.directory}/no-bus")
 
-    def qra(self, *arguments, status=SUCCESS, **environment):
-        result = subprocess.run([QRA, *arguments], env=dict(self.environment, **environment), stdin=subprocess.DEVNULL,
+    def qra(self, *arguments, status=SUCCESS, standard_input=b"", **environment):
+        result = subprocess.run([QRA, *arguments], env=dict(self.environment, **environment), input=standard_input,
                                 capture_output=True, timeout=60)
         self.assertEqual(status, result.returncode, result)
         return result
@@ -234,6 +234,75 @@ class DriveTest(ToolTest):
         result = subprocess.run([QRA, "storages"], env=self.environment, stdout=write_end, stderr=subprocess.PIPE)
         os.close(write_end)
         self.assertEqual((FAILED, b""), (result.returncode, result.stderr))
+
+
+class AccountTest(ToolTest):
+    ADDRESS = "https://example.org/dav/"
+
+    def setUp(self):
+        super().setUp()
+        self.file = self.directory / "accounts" / "file"
+        self.environment["QRA_ACCOUNTS"] = str(self.file)
+
+    def add(self, name, *arguments, **more):
+        return self.qra("account", "add", name, "--plugin", "webdav", "--address", self.ADDRESS, *arguments, **more)
+
+    def accounts(self):
+        return [json.loads(line) for line in self.stdout("account", "list", "--json").splitlines()]
+
+    def test_added_accounts_are_listed_in_their_order(self):
+        self.add("cloud", "--user", "anna")
+        self.add("another one")
+        self.assertEqual([{"name": "cloud", "plugin": "webdav", "address": self.ADDRESS, "user": "anna"},
+                          {"name": "another one", "plugin": "webdav", "address": self.ADDRESS, "user": ""}],
+                         self.accounts())
+        self.assertEqual(f"cloud        webdav  anna  {self.ADDRESS}\n"
+                         f"another one  webdav        {self.ADDRESS}\n", self.stdout("account", "list"))
+
+    def test_password_is_stored_and_shown_nowhere(self):
+        added = self.add("cloud", "--user", "anna", "--password-stdin", standard_input=b"se cret\n", QRA_LOG="debug")
+        self.assertIn("password=se cret\n", self.file.read_text())
+        self.assertEqual(0o600, self.file.stat().st_mode & 0o777)
+        for result in (added, self.qra("account", "list", QRA_LOG="debug"),
+                       self.qra("account", "list", "--json", QRA_LOG="debug")):
+            self.assertNotIn(b"cret", result.stdout + result.stderr)
+
+    def test_password_that_does_not_come_is_told(self):
+        self.assert_fails(USAGE, "no password", "account", "add", "cloud", "--plugin", "webdav", "--address",
+                          self.ADDRESS, "--password-stdin")
+        self.assertEqual([], self.accounts())
+
+    def test_removed_account_is_gone(self):
+        self.add("cloud")
+        self.assertEqual("", self.stdout("account", "remove", "cloud"))
+        self.assertEqual([], self.accounts())
+        self.assert_fails(FAILED, "no account cloud", "account", "remove", "cloud")
+
+    def test_name_is_taken_once(self):
+        self.add("cloud")
+        self.assert_fails(FAILED, "already", "account", "add", "cloud", "--plugin", "feed", "--address", self.ADDRESS)
+
+    def test_what_is_no_account_is_a_usage_error(self):
+        for arguments in ([], ["add"], ["add", "cloud"], ["add", "cloud", "--plugin", "webdav"], ["remove"],
+                          ["add", "cloud", "--plugin", "webdav", "--address", "no address"],
+                          ["add", "", "--plugin", "webdav", "--address", self.ADDRESS]):
+            with self.subTest(arguments):
+                self.assert_fails(USAGE, ".", "account", *arguments)
+
+    def test_address_with_a_password_is_refused_and_not_repeated(self):
+        result = self.qra("account", "add", "cloud", "--plugin", "webdav", "--address", "http://anna:secret@localhost/",
+                          status=USAGE)
+        self.assertNotIn(b"secret", result.stderr)
+        self.assertIn(b"without user and password", result.stderr)
+
+    def test_file_that_others_may_read_is_refused_with_its_name(self):
+        self.add("cloud")
+        self.file.chmod(0o644)
+        self.assert_fails(FAILED, re.escape(str(self.file)) + ".*others", "account", "list")
+
+    def test_odd_names_are_kept_off_the_terminal(self):
+        self.add("a\u202eb")
+        self.assertIn("a\\u202eb", self.stdout("account", "list"))
 
 
 class ScanTest(ToolTest):
