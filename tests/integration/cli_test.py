@@ -205,6 +205,11 @@ class AccountTest(ToolTest):
             with self.subTest(arguments):
                 self.assert_fails(USAGE, ".", "account", *arguments)
 
+    def test_address_that_no_service_is_reached_by_is_refused_with_those_that_are(self):
+        self.assert_fails(USAGE, "begins with http:// or https://", "account", "add", "cloud", "--plugin", "webdav",
+                          "--address", "ftp://localhost/")
+        self.assertEqual([], self.accounts())
+
     def test_address_with_a_password_is_refused_and_not_repeated(self):
         result = self.qra("account", "add", "cloud", "--plugin", "webdav", "--address", "http://anna:secret@localhost/",
                           status=USAGE)
